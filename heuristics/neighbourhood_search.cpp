@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "heuristics/initial_schedule.hpp"
+#include "heuristics/schedule_passes.hpp"
 #include "model/npv.hpp"
 
 namespace rcpspdc {
@@ -75,6 +77,35 @@ double discounted_starts(const InstanceData& instance, const std::vector<int>& f
   });
 }
 
+// Double justification of the schedules the shortening takes. The passes'
+// load profile spans the makespan it starts from, the longest it sees.
+struct Justification {
+  ScheduleNetwork net;
+  LoadProfile profile;
+  PassScratch pass;
+  std::vector<int> trial;
+
+  Justification(const InstanceData& instance, int makespan) {
+    InstanceData spanned = instance;
+    spanned.deadline = std::max(instance.deadline, makespan);
+    net = build_network(spanned);
+    init_profile(net, profile);
+    init_scratch(net, pass);
+  }
+
+  // Replaces `finish` (ending at `makespan`) by its doubly justified form
+  // unless that ends later; `makespan` follows.
+  void apply(std::vector<int>& finish, int& makespan) {
+    if (!net.usable || makespan > net.horizon) return;
+    trial = finish;
+    justify_right(net, profile, pass, makespan, trial);
+    const int reached = justify_left(net, profile, pass, trial);
+    if (reached > makespan) return;
+    finish.swap(trial);
+    makespan = reached;
+  }
+};
+
 // The shared loop. Shortening asks each neighbourhood for a schedule ending
 // a period before the current one; raising keeps the deadline and offers
 // the current schedule as the incumbent, so only better ones are taken.
@@ -108,6 +139,11 @@ NeighbourhoodResult run_neighbourhoods(const InstanceData& instance, double inte
   request.instance = &sub;
   request.limits = {settings.time, settings.node_limit};
   KeptResult searched;
+  std::optional<Justification> justification;
+  if (!raise && settings.justify) {
+    justification.emplace(instance, result.makespan);
+    justification->apply(result.finish, result.makespan);
+  }
   auto done = [&] {
     return (!raise && result.makespan <= instance.deadline) ||
            result.iterations >= settings.iteration_limit ||
@@ -134,7 +170,8 @@ NeighbourhoodResult run_neighbourhoods(const InstanceData& instance, double inte
           discounted_starts(instance, found.finish, settings.sideways_rate) >
               discounted_starts(instance, result.finish, settings.sideways_rate) + 1e-9) {
         std::copy(found.finish.begin(), found.finish.end(), result.finish.begin());
-        const int reached = std::ranges::max(result.finish);
+        int reached = std::ranges::max(result.finish);
+        if (justification) justification->apply(result.finish, reached);
         if (reached < result.makespan) {  // shorter after all: as a success
           result.makespan = reached;
           stalled = 0;
@@ -157,6 +194,7 @@ NeighbourhoodResult run_neighbourhoods(const InstanceData& instance, double inte
     }
     std::copy(found.finish.begin(), found.finish.end(), result.finish.begin());
     result.makespan = std::ranges::max(result.finish);
+    if (justification) justification->apply(result.finish, result.makespan);
     result.npv = found.value;
     result.found = true;
     stalled = 0;

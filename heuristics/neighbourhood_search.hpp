@@ -38,6 +38,10 @@ struct NeighbourhoodSettings {
   // start from another schedule of the same length; 0: never.
   int sideways_every = 4;
   double sideways_rate = 0.01;
+  // Shortening: the schedule it starts from and every one it takes are
+  // justified twice (each activity as late as the makespan allows, then as
+  // early as possible), which packs them tighter and may shorten them.
+  bool justify = true;
   std::uint32_t seed = 1;  // for the choice of the freed activities
   TimeBudget time;         // for the whole run, its exact searches included
 };

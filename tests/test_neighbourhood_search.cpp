@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <random>
-#include <utility>
 
 #include "check/schedule_check.hpp"
 #include "formats/instance_file.hpp"
@@ -21,13 +20,14 @@
 namespace rcpspdc::test {
 namespace {
 
-// Every real activity after the one before it: feasible whenever each demand
-// fits its capacity, and random_instance's arcs all point forward.
-std::vector<int> one_after_another(const InstanceData& d) {
+// Every real activity after the one before it, `gap` idle periods between
+// them: feasible whenever each demand fits its capacity, and
+// random_instance's arcs all point forward.
+std::vector<int> one_after_another(const InstanceData& d, int gap = 0) {
   std::vector<int> finish(static_cast<std::size_t>(d.activity_count), 0);
   int t = 0;
   for (int i = 1; i < d.activity_count; ++i) {
-    t += d.duration[static_cast<std::size_t>(i)];
+    t += d.duration[static_cast<std::size_t>(i)] + (i + 1 < d.activity_count ? gap : 0);
     finish[static_cast<std::size_t>(i)] = t;
   }
   return finish;
@@ -39,30 +39,39 @@ void expect_schedule_within(InstanceData d, const std::vector<int>& finish, int 
   EXPECT_TRUE(check.feasible()) << check.violations.front();
 }
 
+struct Variant {
+  int stretch_every;
+  int sideways_every;
+  bool justify;
+};
+
 // Each kind of neighbourhood alone (random parts; stretches of the
 // schedule) and the two alternating; sideways moves as set, never, and
-// after every failure.
+// after every failure; justification on and off. Half the starts leave
+// idle periods between the activities, so they end past the sum of the
+// durations, the span the justification's passes have to cover.
 TEST(NeighbourhoodSearch, TinyInstancesReachTheShortestMakespan) {
   static WindowSearchEngine scratch;
   const int kept = NeighbourhoodSettings{}.sideways_every;
-  for (const auto& [stretch_every, sideways_every] :
-       {std::pair{0, kept}, std::pair{1, kept}, std::pair{2, kept}, std::pair{2, 0},
-        std::pair{2, 1}}) {
+  for (const auto& [stretch_every, sideways_every, justify] :
+       {Variant{0, kept, true}, Variant{1, kept, true}, Variant{2, kept, true},
+        Variant{2, 0, true}, Variant{2, 1, true}, Variant{2, kept, false}}) {
     SCOPED_TRACE("a stretch every " + std::to_string(stretch_every) + ", sideways every " +
-                 std::to_string(sideways_every));
+                 std::to_string(sideways_every) + (justify ? ", justified" : ""));
     std::mt19937 rng(5501);
     int reached = 0;
     const int rounds = 200;
     for (int round = 0; round < rounds; ++round) {
       InstanceData d = random_instance(rng, 3 + round % 6);
       const int shortest = feasible_makespan(d);
-      const std::vector<int> start = one_after_another(d);
+      const std::vector<int> start = one_after_another(d, round % 2);
       const int start_makespan = std::ranges::max(start);
       SCOPED_TRACE("round " + std::to_string(round) + ", shortest " + std::to_string(shortest));
       NeighbourhoodSettings settings;
       settings.seed = static_cast<std::uint32_t>(round);
       settings.stretch_every = stretch_every;
       settings.sideways_every = sideways_every;
+      settings.justify = justify;
       // Below the shortest makespan nothing can be found; at it, nearly always.
       for (const int deadline : {shortest - 1, shortest}) {
         d.deadline = deadline;
